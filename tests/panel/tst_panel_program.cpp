@@ -1,6 +1,7 @@
 // vacuum-panel as a user starts it: without a display for --help, with a FIFO nobody reads as its
-// record, and with nothing on standard error that is not the user's business. Then the command
-// line read on its own: what it accepts, and one clear line with exit code 2 for what it does not.
+// record, and with nothing on standard error that is not the user's business; the broker's files
+// as a site gets them wrong, each refused at start. Then the command line read on its own: what it
+// accepts, and one clear line with exit code 2 for what it does not.
 // Last, the traffic record on what an engineer points it at besides a plain file: a pipe whose
 // reader goes away, a FIFO nobody reads yet, a file that reaches its size limit.
 #include <fcntl.h>
@@ -51,6 +52,15 @@ Run Start(const QStringList& arguments, const QProcessEnvironment& environment,
     return run;
 }
 
+bool Openssl(const QString& folder, const QString& arguments) {
+    QProcess openssl;
+    openssl.setWorkingDirectory(folder);
+    openssl.setProcessChannelMode(QProcess::MergedChannels);
+    openssl.start(QStringLiteral("openssl"), arguments.split(' '));
+    return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
+           openssl.exitCode() == 0;
+}
+
 }  // namespace
 
 class TestPanelProgram : public QObject {
@@ -62,6 +72,8 @@ private slots:
 
     void initTestCase() {
         QVERIFY(runtime_.isValid());
+        QVERIFY(tls_.isValid());
+        MakeTlsFiles();
         QVERIFY(QFile::setPermissions(runtime_.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         withWindow_ = QProcessEnvironment::systemEnvironment();
@@ -125,6 +137,95 @@ private slots:
         QCOMPARE(QByteArray(run.err).replace('\n', ""), QByteArray());
     }
 
+    // The site's own files for the broker, as they go wrong: each is one line at start naming the
+    // file and the fault, never a hang (a FIFO nobody writes) nor a TLS error at every attempt.
+    void brokerFilesAreCheckedAtStart_data() {
+        QTest::addColumn<QStringList>("arguments");  // after the URL; names of files in tls_
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("fault");
+        const auto row = [](const char* name, const QString& arguments, const char* file,
+                            const char* fault) {
+            QTest::newRow(name) << arguments.split(' ') << QString(file) << QString(fault);
+        };
+        row("credentials a FIFO", "--mqtt-credentials fifo", "fifo", "not a regular file");
+        row("CA a FIFO", "--mqtt-ca fifo", "fifo", "not a regular file");
+        row("certificate a FIFO", "--mqtt-cert fifo --mqtt-key a.key", "fifo",
+            "not a regular file");
+        row("key a FIFO", "--mqtt-cert a.crt --mqtt-key fifo", "fifo", "not a regular file");
+        row("CA garbage", "--mqtt-ca garbage.pem", "garbage.pem", "holds no PEM certificate");
+        row("CA empty", "--mqtt-ca empty.pem", "empty.pem", "is empty");
+        row("CA in DER", "--mqtt-ca a.der", "a.der", "DER");
+        row("CA a directory", "--mqtt-ca folder", "folder", "is a directory");
+        row("CA missing", "--mqtt-ca none.pem", "none.pem", "No such file");
+        row("certificate garbage", "--mqtt-cert garbage.pem --mqtt-key a.key", "garbage.pem",
+            "holds no PEM certificate");
+        row("key of another certificate", "--mqtt-cert a.crt --mqtt-key b.key", "b.key",
+            "does not belong to the client certificate");
+        row("key readable by others", "--mqtt-cert a.crt --mqtt-key loose.key", "loose.key",
+            "(mode 0644)");
+        row("key behind a pass phrase", "--mqtt-cert a.crt --mqtt-key locked.key", "locked.key",
+            "pass phrase");
+    }
+    void brokerFilesAreCheckedAtStart() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(QString, fault);
+        const QString path = tls_.filePath(file);
+        for (QString& argument : arguments)
+            if (!argument.startsWith("--")) argument = tls_.filePath(argument);
+        // Were a file taken, the run would end by itself, with 0.
+        const QStringList base{"--headless", "--simulate", "--quit-after", "3"};
+        for (const char* broker : {"--publish", "--view"}) {
+            QStringList all = arguments;
+            all.prepend("mqtts://127.0.0.1:1/plant");
+            all.prepend(broker);
+            if (QByteArray(broker) == "--publish") all = base + all;
+            const Run run = Start(all, noDisplay_, 10000);
+            QVERIFY2(run.finished, broker);
+            QCOMPARE(run.exitCode, 2);
+            QVERIFY2(run.err.startsWith("vacuum-panel: ") && run.err.count('\n') == 1 &&
+                         run.err.contains(path.toUtf8()) && run.err.contains(fault.toUtf8()),
+                     run.err.constData());
+        }
+    }
+
+    void goodBrokerFilesAreTaken() {
+        const Run run =
+            Start({"--headless", "--simulate", "--quit-after", "0", "--publish",
+                   "mqtts://127.0.0.1:1/plant", "--mqtt-ca", tls_.filePath("a.crt"), "--mqtt-cert",
+                   tls_.filePath("a.crt"), "--mqtt-key", tls_.filePath("a.key")},
+                  noDisplay_);
+        QVERIFY(run.finished);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+    }
+
+    void brokerUrls_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("underscore in a host name") << "mqtt://mqtt_broker.site1/p" << true;
+        QTest::newRow("fully qualified with the final dot") << "mqtt://broker.site./p" << true;
+        QTest::newRow("link-local with its zone") << "mqtt://[fe80::1%eth0]:1883/p" << true;
+        QTest::newRow("zone by number") << "mqtts://[fe80::1%2]/p" << true;
+        QTest::newRow("empty zone") << "mqtt://[fe80::1%]/p" << false;
+        QTest::newRow("empty label") << "mqtt://broker..site/p" << false;
+        QTest::newRow("query") << "mqtt://broker/p?x=1" << false;
+        QTest::newRow("fragment") << "mqtt://broker/p#top" << false;
+        QTest::newRow("user and password") << "mqtt://alice:secret@broker/p" << false;
+        QTest::newRow("password with a slash") << "mqtt://alice:sec/ret@broker/p" << false;
+        QTest::newRow("password with an at") << "mqtt://alice:sec@ret@broker:x/p" << false;
+    }
+    // A refused URL is echoed to help, but never what may be a password.
+    void brokerUrls() {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        const auto o = vp::app::ParseCommandLine({"vacuum-panel", "--publish", url});
+        QCOMPARE(!o.exitCode, accepted);
+        if (accepted) return;
+        QCOMPARE(*o.exitCode, 2);
+        for (const char* secret : {"secret", "sec", "ret@"})
+            QVERIFY2(!o.message.contains(secret), qPrintable(o.message));
+    }
+
     void accepted() {
         const auto o = vp::app::ParseCommandLine({"vacuum-panel", "--port", "2=/dev/pts/7",
                                                   "--port=10=/tmp/link", "--screenshot", "out.png",
@@ -157,7 +258,10 @@ private slots:
         for (const char* args :
              {"--port 3", "--port 0=/dev/x", "--port a=/dev/x", "--port 2=", "--quit-after soon",
               "--quit-after -1", "--quit-after 2147484", "--screenshot", "--screenshot shot.jpg",
-              "--simulate --port 3=/dev/ttyUSB0", "extra"})
+              "--simulate --port 3=/dev/ttyUSB0", "extra",
+              "--publish mqtt://h/a --publish mqtt://h/b", "--view mqtt://h/a --view mqtt://h/a",
+              "--record a --record b", "--quit-after 1 --quit-after 2",
+              "--publish mqtts://h/a --mqtt-ca="})
             QTest::newRow(args) << QStringList{"vacuum-panel"} + QString(args).split(' ');
     }
 
@@ -215,7 +319,29 @@ private slots:
     }
 
 private:
-    QTemporaryDir runtime_;
+    // A client certificate and its key, another key, and what a site gets wrong with them.
+    void MakeTlsFiles() {
+        const QString folder = tls_.path();
+        QVERIFY(Openssl(folder,
+                        "req -x509 -days 2 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+                        "-subj /CN=vp-test-client -keyout a.key -out a.crt"));
+        QVERIFY(Openssl(folder,
+                        "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1 -out b.key"));
+        QVERIFY(Openssl(folder, "x509 -in a.crt -outform DER -out a.der"));
+        QVERIFY(Openssl(folder, "pkey -in a.key -aes256 -passout pass:x -out locked.key"));
+        QVERIFY(QFile::copy(tls_.filePath("a.key"), tls_.filePath("loose.key")));
+        QFile garbage(tls_.filePath("garbage.pem"));
+        QVERIFY(garbage.open(QIODevice::WriteOnly) && garbage.write("not a certificate\n") > 0);
+        QFile empty(tls_.filePath("empty.pem"));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        QVERIFY(QDir(folder).mkdir("folder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(tls_.filePath("fifo")).constData(), 0600), 0);
+        for (const char* key : {"a.key", "b.key", "locked.key"})
+            QCOMPARE(::chmod(QFile::encodeName(tls_.filePath(key)).constData(), 0600), 0);
+        QCOMPARE(::chmod(QFile::encodeName(tls_.filePath("loose.key")).constData(), 0644), 0);
+    }
+
+    QTemporaryDir runtime_, tls_;
     QProcessEnvironment withWindow_, noDisplay_;
 };
 
