@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "panel/units.h"
 
 #include <cmath>
